@@ -12,21 +12,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A key file's name as the tool joins it to the folder.
+std::string In(const std::string& folder, const std::string& name) {
+  return folder + kSeparator + name;
+}
+
 std::string RsaLines(const std::string& size, const std::string& folder) {
-  return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + folder +
-         "/rsa_private_key.pem\nRSA public key is " + folder + "/rsa_public_key.pem\n";
+  return "RSA generation key\nBitSize: " + size + "\nRSA private key is " +
+         In(folder, "rsa_private_key.pem") + "\nRSA public key is " +
+         In(folder, "rsa_public_key.pem") + "\n";
 }
 
 std::string GostLines(const std::string& folder) {
-  return "GOST generation key\nFolder is " + folder + "\nGOST private key is " + folder +
-         "/gost_private_key.pem\nGOST public key is " + folder + "/gost_public_key.pem\n";
+  return "GOST generation key\nFolder is " + folder + "\nGOST private key is " +
+         In(folder, "gost_private_key.pem") + "\nGOST public key is " +
+         In(folder, "gost_public_key.pem") + "\n";
 }
 
 }  // namespace
 
 TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8AndPublicKeysThatOpensslReads) {
   TempDir dir, cwd;
-  const std::string here = fs::canonical(cwd.path());
+  const std::string here = ToolPath(fs::canonical(cwd.path()));
   const struct {
     std::vector<std::string> args;
     std::string out, folder, stem, detail;  // detail: what openssl -text shows of the key
@@ -44,14 +51,19 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8AndPublicKeysThatOpensslReads) {
     WriteBytes(privateKey, std::string(5000, 'x'));  // an older file others could read
     fs::permissions(privateKey, fs::perms(0644));
     ExpectRun(row.args, row.out + "Result :1\n", "", {cwd.path()});
-    // Unencrypted PKCS#8 and SubjectPublicKeyInfo with LF line ends, equal public halves.
-    const std::string privatePem = ReadBytes(privateKey), publicPem = ReadBytes(publicKey);
+    // Unencrypted PKCS#8 and SubjectPublicKeyInfo with LF (RSA on Windows: CR LF) line ends.
+    const auto read = [&](const std::string& path) {  // RSA key files are text files
+      return row.stem == "rsa" ? FromTextMode(ReadBytes(path)) : ReadBytes(path);
+    };
+    const std::string privatePem = read(privateKey), publicPem = read(publicKey);
     EXPECT_TRUE(StartsWith(privatePem, "-----BEGIN PRIVATE KEY-----\n")) << privateKey;
     EXPECT_TRUE(StartsWith(publicPem, "-----BEGIN PUBLIC KEY-----\n"));
     EXPECT_FALSE(Contains(privatePem + publicPem, "\r"));
     EXPECT_EQ(RunOpensslOrThrow({"pkey", "-in", privateKey, "-pubout"}), publicPem);
     EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-in", privateKey, "-text"}), row.detail));
-    EXPECT_EQ(FileMode(privateKey), 0600u);
+    if (!ToolIsWindows()) {  // Wine keeps no DACL to check instead
+      EXPECT_EQ(FileMode(privateKey), 0600u);
+    }
   }
 }
 
@@ -66,17 +78,19 @@ TEST(GenKeys, FailuresPrintTheirLinesOnTheirStreamsAndLeaveNoKeyHalfWritten) {
       {{"genkeys", "rsa", "1024"}, "Algoritm is Missing\n", "", {none.path()}},
       {{"genkeys", "Gost"}, "Algoritm is Missing\n", "", {none.path()}},
       {{"genkeys", "RSA", "1024", missing}, RsaLines("1024", missing) + "Result :0\n",
-       "Failed to open file for private key: " + missing + "/rsa_private_key.pem\n"},
+       "Failed to open file for private key: " + In(missing, "rsa_private_key.pem\n")},
       {{"genkeys", "GOST", missing}, GostLines(missing) + "Error opening file for writing: " +
-                                         missing + "/gost_private_key.pem\nResult :0\n"},
+                                         In(missing, "gost_private_key.pem\nResult :0\n")},
       {{"genkeys", "RSA", "1024", dir.path()}, RsaLines("1024", dir.path()) + "Result :0\n",
-       "Failed to open file for public key: " + dir / "rsa_public_key.pem\n"},
+       "Failed to open file for public key: " + In(dir.path(), "rsa_public_key.pem\n")},
       {{"genkeys", "GOST", dir.path()}, GostLines(dir.path()) + "Error opening file for writing: " +
-                                            dir / "gost_public_key.pem\nResult :0\n"},
+                                            In(dir.path(), "gost_public_key.pem\nResult :0\n")},
   });
   for (const std::string kind : {"rsa", "gost"}) {
     const std::string privateKey = dir / (kind + "_private_key.pem");
-    EXPECT_EQ(RunOpensslOrThrow({"pkey", "-in", privateKey}), ReadBytes(privateKey));
+    const std::string pem = ReadBytes(privateKey);
+    EXPECT_EQ(RunOpensslOrThrow({"pkey", "-in", privateKey}),
+              kind == "rsa" ? FromTextMode(pem) : pem);
   }
   // A size the library refuses, and GOST where nothing enables it.
   RunResult run = RunTool({"genkeys", "RSA", "-5", none.path()});
@@ -84,11 +98,13 @@ TEST(GenKeys, FailuresPrintTheirLinesOnTheirStreamsAndLeaveNoKeyHalfWritten) {
   EXPECT_TRUE(std::regex_match(run.err, std::regex("(Setting key size|Key generation) failed.\n"
                                                    "Failed to generate RSA Key.\n")));
   WriteBytes(config / "empty.cnf", "");
-  run = RunTool({"genkeys", "GOST", none.path()}, {"", config / "empty.cnf"});
-  EXPECT_EQ(run.out, kBanner + GostLines(none.path()) + "Result :0\n");
-  EXPECT_TRUE(std::regex_match(
-      run.err, std::regex("(OpenSSL Error: [^\n]+\n)+Error creating context for GOST key.\n")))
-      << run.err;
+  if (!ToolIsWindows()) {  // on Windows GOST is built in, whatever OPENSSL_CONF says
+    run = RunTool({"genkeys", "GOST", none.path()}, {"", config / "empty.cnf"});
+    EXPECT_EQ(run.out, kBanner + GostLines(none.path()) + "Result :0\n");
+    EXPECT_TRUE(std::regex_match(
+        run.err, std::regex("(OpenSSL Error: [^\n]+\n)+Error creating context for GOST key.\n")))
+        << run.err;
+  }
   // No decimal number, or one beyond 32 bits: one line naming it, exit code 1.
   for (const std::string size : {"abc", "99999999999"}) {
     run = RunTool({"genkeys", "RSA", size, none.path()});
