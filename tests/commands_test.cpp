@@ -1,0 +1,295 @@
+// Each command run with fixed inputs: exact standard output and error, the
+// files it writes, and what the openssl program makes of them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "common/handles.h"
+#include "pkcs12/PFX_parser.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUnreadable = "Unable to open key file!\n", kOk = "Verification OK\n",
+                  kFailed = "Verification Failed\n";
+
+// Made by openssl in the folder the runs work in: key pairs of both kinds, an RSA
+// authority (serial 0) and the certificate it issued to the same key (serial 0102),
+// their PKCS#12 file ("pw"), and data with NUL, CR LF and a high byte.
+struct Inputs {
+  TempDir dir;
+  const KeyFiles rsa = MakeKeyPair(dir, "RSA", "rsa"), gost = MakeKeyPair(dir, "GOST", "gost");
+  const std::string ca = MakeCertificate(dir, rsa.privateKey, "ca.crt", {"-set_serial", "0"});
+  const std::string cert = MakeCertificate(dir, rsa.privateKey, "rsa.crt",
+                                           {"-CA", ca, "-CAkey", rsa.privateKey, "-set_serial",
+                                            "0x0102", "-subj", "/O=TRIL Test/CN=Leaf"});
+  const std::string pfx = MakePkcs12(dir, rsa.privateKey, cert, "pw", "rsa.pfx");
+  const RunOptions here{dir.path()};
+  Inputs() { WriteBytes(dir / "data", std::string("a\0b\r\n\xFF", 6)); }
+};
+
+}  // namespace
+
+TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
+  TempDir dir, cwd;
+  const std::string here = fs::canonical(cwd.path()), no = dir / "no", ok = "Result :1\n";
+  const auto rsa = [](const std::string& size, const std::string& in, const std::string& end) {
+    return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + in +
+           "/rsa_private_key.pem\nRSA public key is " + in + "/rsa_public_key.pem\n" + end;
+  };
+  const auto gost = [](const std::string& in, const std::string& end) {
+    return "GOST generation key\nFolder is " + in + "\nGOST private key is " + in +
+           "/gost_private_key.pem\nGOST public key is " + in + "/gost_public_key.pem\n" + end;
+  };
+  WriteBytes(cwd / "rsa_private_key.pem", std::string(5000, 'x'));  // others could read it
+  fs::permissions(cwd / "rsa_private_key.pem", fs::perms(0644));
+  WriteBytes(dir / "empty.cnf", "");  // enables no GOST
+  ExpectRuns({
+      {{"genkeys", "RSA", "1024abc"}, rsa("1024", here, ok), "", {cwd.path()}},
+      {{"genkeys", "GOST", dir.path(), "extra"}, gost(dir.path(), ok)},
+      {{"genkeys", "rsa", "1024"}, "Algoritm is Missing\n"},
+      {{"genkeys", "RSA", "-5", no}, rsa("-5", no, "Result :0\n"),
+       "Key generation failed.\nFailed to generate RSA Key.\n"},
+      {{"genkeys", "RSA", "1024", no}, rsa("1024", no, "Result :0\n"),
+       "Failed to open file for private key: " + no + "/rsa_private_key.pem\n"},
+      {{"genkeys", "GOST", no},
+       gost(no, "Error opening file for writing: " + no + "/gost_private_key.pem\nResult :0\n")},
+      {{"genkeys", "GOST", no}, gost(no, "Result :0\n"),
+       "OpenSSL Error: error:*\nError creating context for GOST key.\n", {"", dir / "empty.cnf"}},
+  });
+  for (const auto& [folder, stem, detail] :
+       {std::tuple{cwd.path(), "rsa", "(1024 bit"}, {dir.path(), "gost", "ParamSet B"}}) {
+    // Unencrypted PKCS#8 for its owner only, LF line ends, keys of the kind and size asked.
+    const std::string key = folder + "/" + stem + "_private_key.pem", pem = ReadBytes(key);
+    EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
+    EXPECT_FALSE(Contains(pem + ReadBytes(folder + "/" + stem + "_public_key.pem"), "\r"));
+    EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-in", key, "-text_pub"}), detail));
+    EXPECT_EQ(FileMode(key), 0600u);
+  }
+  // A size that is no decimal number ends the run at once, with exit code 1.
+  const RunResult run = RunTool({"genkeys", "RSA", "abc", no});
+  EXPECT_EQ(run.out + run.err, kBanner + "RSA generation key\n"
+                                         "Invalid RSA key size: \"abc\" (it is not a decimal number)\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesAndEachFailurePrintsItsLines) {
+  const Inputs in;
+  const std::string key = "rsa_private.pem", noKey = "Failed to load private key.\n";
+  MakePkcs12(in.dir, in.gost.privateKey,
+             MakeCertificate(in.dir, in.gost.privateKey, "gost.crt", {"-set_serial", "0"}), "",
+             "gost.Pfx");
+  WriteBytes(in.dir / "pem.pfx", ReadBytes(in.rsa.privateKey));
+  WriteBytes(in.dir / ".pfx", ReadBytes(in.pfx));
+  WriteBytes(in.dir / "record", std::string(2000, 'L'));  // older and longer than a record
+  WriteBytes(in.dir / "empty.cnf", "");                   // enables no GOST
+  const auto out = [](const std::string& keyFile, const Algorithm& alg, const std::string& end) {
+    return "Private key path is " + keyFile + "\n" + alg.line + end;
+  };
+  const auto record = [](const Algorithm& alg, const std::string& serial) {
+    return alg.prefix + "{\"serial\":\"" + serial + "\",\"sign\":\"*\"}\n";
+  };
+  // A PKCS#12 certificate gives the serial and overrides the word's digest: openssl
+  // checks each signature with the digest and key named here.
+  const std::tuple<std::vector<std::string>, std::string, std::string, KeyFiles> good[] = {
+      {{"sign", "SHA256", key, "data", "record", "", "x"},
+       out(key, kRsa, record(kRsa, "") + "Signature written to record\n"), "-sha256", in.rsa},
+      {{"sign", "GOST", "gost_private.pem", "data"},
+       out("gost_private.pem", kGost, record(kGost, "")), kGost.dgst, in.gost},
+      {{"sign", "GOST", "rsa.pfx", "data", "", "pw"}, out("rsa.pfx", kGost, record(kGost, "0102")),
+       "-sha256", in.rsa},
+      {{"sign", "SHA256", "gost.Pfx", "data"}, out("gost.Pfx", kRsa, record(kRsa, "0")),
+       kGost.dgst, in.gost}};
+  for (const auto& [args, printed, dgst, keys] : good) {
+    const RunResult run = ExpectRun(args, printed, "", in.here);
+    WriteBytes(in.dir / "raw.sig", RawSignatureOf(run.out));
+    EXPECT_EQ(RunOpenssl({"dgst", dgst, "-verify", keys.publicKey, "-signature",
+                          in.dir / "raw.sig", in.dir / "data"}).out, "Verified OK\n") << args[2];
+    if (args.size() > 4 && args[4] == "record") {
+      EXPECT_TRUE(Contains(run.out, " " + ReadBytes(in.dir / "record") + "\n"));
+    }
+  }
+  const std::string error = "Signature is error\n";
+  ExpectRuns({
+      // Both files are read before the word is looked at.
+      {{"sign", "sha256", "no", "no"}, "Private key path is no\nAlgoritm is Missing\n",
+       kUnreadable + kUnreadable},
+      {{"sign", "SHA256", "no", "data"}, out("no", kRsa, error), kUnreadable + noKey, in.here},
+      // Only PFX, pfx and Pfx mark a PKCS#12 file; a name that is all extension has none.
+      {{"sign", "SHA256", ".pfx", "data", "", "pw"}, out(".pfx", kRsa, error), noKey, in.here},
+      {{"sign", "SHA256", "pem.pfx", "data"}, out("pem.pfx", kRsa, error),
+       "Error reading PFX file.\n" + noKey, in.here},
+      {{"sign", "SHA256", "rsa.pfx", "data", "", "wrong"}, out("rsa.pfx", kRsa, error),
+       "Error parsing PFX file: error:*\n" + noKey, in.here},
+      // An RSA key does not suit the GOST digest: the signing calls fail without a word,
+      // and where nothing enables GOST its digest is not even found.
+      {{"sign", "GOST", key, "data"}, out(key, kGost, error), "", in.here},
+      {{"sign", "GOST", key, "data"}, out(key, kGost, error),
+       "Failed to get digest: md_gost12_256\n", {in.dir.path(), in.dir / "empty.cnf"}},
+      // A missing input file is signed as empty data.
+      {{"sign", "SHA256", key, "no"}, out(key, kRsa, record(kRsa, "")), kUnreadable, in.here},
+  });
+  // The reader hands on the certificate's digest by its plain name.
+  std::string serial, digest;
+  const PkeyPtr taken(PfxToPrivateKey(ReadBytes(in.pfx), "pw", serial, digest));
+  EXPECT_EQ(serial + " " + digest, "0102 SHA256");
+}
+
+TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOtherBytesFail) {
+  const Inputs in;
+  const std::string sig = in.dir / "sig", pub = "rsa_public.pem", rsa = kRsa.line;
+  RunOpensslOrThrow({"dgst", "-sha256", "-sign", in.rsa.privateKey, "-out", sig, in.dir / "data"});
+  std::string changed = ReadBytes(sig);
+  changed[5] ^= 1;
+  WriteBytes(in.dir / "changed", changed);
+  // The record that signing writes is not decoded: only raw bytes verify.
+  WriteBytes(in.dir / "record", "{\"serial\":\"\",\"sign\":\"" +
+                                    RunOpensslOrThrow({"base64", "-A", "-in", sig}) + "\"}");
+  MakePkcs12(in.dir, in.rsa.privateKey, in.cert, "pw", "bare.pfx", {"-nocerts"});
+  WriteBytes(in.dir / "public.pfx", ReadBytes(in.rsa.publicKey));
+  // The report as openssl shows the names (in one-line form) and the end date.
+  std::istringstream shown(RunOpensslOrThrow({"x509", "-in", in.cert, "-noout", "-subject",
+                                              "-issuer", "-enddate", "-nameopt", "compat"}));
+  std::string report = "PFX is used\n", line;
+  for (const std::string label : {"Subject Name: ", "Issuer Name: ", "not After "}) {
+    std::getline(shown, line);
+    report += label + line.substr(line.find('=') + 1) + "\n";
+  }
+  const std::string noCert = "PFX is used\nCan not read certificate from PFX\n";
+  const auto verify = [&](const std::string& key, const std::string& data, const std::string& sign,
+                          const std::string& out, const std::string& err = "",
+                          const std::string& password = "pw") {
+    return ToolRun{{"verify", "SHA256", key, data, sign, password}, out, err, in.here};
+  };
+  ExpectRuns({
+      verify(pub, "data", "sig", rsa + kOk),  // a password after a PEM key is ignored
+      verify(pub, "rsa.crt", "sig", rsa + kFailed),
+      verify(pub, "data", "changed", rsa + kFailed),
+      verify(pub, "data", "record", rsa + kFailed),
+      verify(pub, "data", "no", rsa + kFailed, kUnreadable),
+      verify("rsa_private.pem", "data", "sig", rsa + kFailed),  // only a public-key block serves
+      verify("rsa.pfx", "data", "sig", report + rsa + kOk),
+      // The word is judged last: every file is read and the report printed first.
+      {{"verify", "sha256", "rsa.pfx", "no", "no", "pw"}, report + "Wrong digest algoritm\n",
+       kUnreadable + kUnreadable, in.here},
+      verify("rsa.pfx", "data", "sig", noCert, "Error parsing PFX file: error:*\n", "wrong"),
+      verify("public.pfx", "data", "sig", noCert, "Error reading PFX file.\n"),
+      verify("no.pfx", "data", "sig", noCert, kUnreadable + "Error reading PFX file.\n"),
+      verify("bare.pfx", "data", "sig", noCert),
+      verify("no.pem", "data", "sig", "Error get public key\n", kUnreadable),
+  });
+  // Without a password the empty one opens the file. Each file holds what its name
+  // promises, so a wrong choice of reader shows at once.
+  const std::string open = ReadBytes(MakePkcs12(in.dir, in.rsa.privateKey, in.cert, "", "o.pfx"));
+  fs::create_directory(in.dir / "old.pfxkeys");
+  for (const std::string name : {"k.PFX", "k.Pfx", "k.pfxold", "old.pfxkeys/p", "k.pFx", ".pfx"}) {
+    const bool pkcs12 = name != "k.pFx" && name != ".pfx";
+    WriteBytes(in.dir / name, pkcs12 ? open : ReadBytes(in.rsa.publicKey));
+    ExpectRun({"verify", "SHA256", name, "data", "sig"}, (pkcs12 ? report : "") + rsa + kOk, "",
+              in.here);
+  }
+  // A certificate without a key gives no key text, and the error code on standard output.
+  const X509Ptr keyless(X509_new());
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(CertificateToPublicKeyPem(keyless.get()), "");
+  EXPECT_TRUE(std::regex_match(::testing::internal::GetCapturedStdout(),
+                               std::regex("Error extracting public key: [0-9]+\n")));
+}
+
+TEST(CsrCommand, RequestsCarryTheSubjectKeyAndExtensionsAndArePrintedAndSavedAsAsked) {
+  const Inputs in;
+  const KeyFiles other = MakeKeyPair(in.dir, "RSA", "other");
+  const std::string csr = in.dir / "req.csr";
+  // No leading slash, a value with "=", an unknown field, a blank before a field, and
+  // bytes that are each one character (so UTF-8 is encoded again, not decoded).
+  const std::string subject = "C=TJ/O=A=B/XX=x/ CN=blank/CN=caf\xC3\xA9";
+  // The private key signs; the public key file names the key carried, the private
+  // key's own when it cannot be read.
+  const std::tuple<std::string, KeyFiles, std::string, std::string, bool> rows[] = {
+      {"GOST", in.gost, in.gost.publicKey, in.gost.publicKey, true},
+      {"SHA256", in.rsa, other.publicKey, other.publicKey, false},
+      {"SHA256", in.rsa, "no", in.rsa.publicKey, true}};
+  for (const auto& [word, keys, publicKey, carried, verifies] : rows) {
+    const bool gost = word == "GOST";
+    const RunResult run = RunTool({"CSR", word, keys.privateKey, publicKey, subject, csr}, in.here);
+    EXPECT_EQ(run.out, kBanner + "Signing algoritm " + (gost ? "GOST R 3411-2012" : "SHA256") +
+                           "\nCSR:" + ReadBytes(csr) + "\nCSR saved to file " + csr);
+    EXPECT_EQ(run.err, publicKey == "no" ? kUnreadable : "");
+    // openssl req -verify reports a bad self-signature on standard error but exits 0.
+    const RunResult read =
+        RunOpenssl({"req", "-in", csr, "-noout", "-verify", "-pubkey", "-text", "-subject"});
+    EXPECT_EQ(read.out.find(ReadBytes(carried)), 0u);
+    EXPECT_EQ(read.out.substr(read.out.rfind("subject=")),
+              "subject=C = TJ, O = A=B, CN = caf\\C3\\83\\C2\\A9\n");
+    EXPECT_EQ(Contains(read.err, "verify OK"), verifies);
+    EXPECT_TRUE(Contains(read.out, gost ? "GOST R 34.10-2012 with GOST R 34.11-2012 (256 bit)\n"
+                                        : "sha256WithRSAEncryption\n"));
+    EXPECT_TRUE(Contains(read.out, "Requested Extensions:\n"
+                                   "                X509v3 Basic Constraints: \n"
+                                   "                    CA:FALSE\n"
+                                   "                X509v3 Key Usage: \n"
+                                   "                    Digital Signature, Key Encipherment\n"));
+  }
+  // RSA signatures are deterministic: each run below makes the request saved last.
+  TempDir cwd;
+  const std::string pem = ReadBytes(csr), printed = "Signing algoritm SHA256\nCSR:" + pem + "\n";
+  const auto run = [&](const std::string& word, const std::string& key,
+                       std::vector<std::string> file, const std::string& out,
+                       const std::string& err = "") {
+    file.insert(file.begin(), {"CSR", word, key, in.rsa.publicKey, subject});
+    return ToolRun{file, out, err, {cwd.path()}};
+  };
+  ExpectRuns({
+      run("SHA256", in.rsa.privateKey, {}, printed),
+      run("SHA256", in.rsa.privateKey, {""}, printed),
+      run("sha256", in.rsa.privateKey, {}, "CSR:" + pem + "\n"),  // the library's own digest
+      run("SHA256", "no", {csr}, "Signing algoritm SHA256\nCSR:\nCSR saved to file " + csr,
+          kUnreadable),
+  });
+  EXPECT_TRUE(fs::is_empty(cwd.path()));
+  EXPECT_EQ(ReadBytes(csr), pem);  // a failed request leaves the older file as it was
+}
+
+TEST(PfxCommand, PacksKeyCertificateAndFirstCaForItsOwnerOnlyAndReportsEachFailure) {
+  const Inputs in;
+  const std::string ca2 = MakeCertificate(in.dir, in.gost.privateKey, "ca2.crt");
+  WriteBytes(in.dir / "cas", ReadBytes(in.ca) + ReadBytes(ca2));
+  WriteBytes(in.dir / "out.pfx", std::string(9000, 'o'));  // older, longer, others could read it
+  fs::permissions(in.dir / "out.pfx", fs::perms(0644));
+  const std::string saved = "Generate PKCS12 OK1\ndata saved to PKCS12 file ";
+  ExpectRun({"PFX", "rsa_private.pem", "rsa.crt", "out.pfx", "s3cret", "cas", "Signer key"},
+            saved + "out.pfx\n", "", in.here);
+  // Empty password, CA argument (no CA) and name; later arguments are ignored.
+  ExpectRun({"PFX", "rsa_private.pem", "rsa.crt", "o.pfx", "", "", "", "x"}, saved + "o.pfx\n",
+            "", in.here);
+  EXPECT_EQ(FileMode(in.dir / "out.pfx"), 0600u);
+  EXPECT_LT(ReadBytes(in.dir / "out.pfx").size(), 9000u);
+  for (const auto& [file, password, ca] : {std::tuple{"out.pfx", "s3cret", true}, {"o.pfx", "", false}}) {
+    const std::string info = RunOpensslOrThrow(
+        {"pkcs12", "-info", "-nodes", "-in", in.dir / file, "-passin", "pass:" + std::string(password)});
+    const std::string name = "friendlyName: Signer key\n";
+    EXPECT_EQ(info.find(name) != info.rfind(name), ca) << info;  // on the key and the certificate
+    EXPECT_TRUE(Contains(info, ReadBytes(in.cert)));
+    EXPECT_EQ(Contains(info, ReadBytes(in.ca)), ca);
+    EXPECT_FALSE(Contains(info, ReadBytes(ca2)));
+    EXPECT_EQ(RunOpensslOrThrow({"pkey", "-pubout"}, info), ReadBytes(in.rsa.publicKey));
+  }
+  const std::string failed = "Generate PKCS12 failed0\n", read = kUnreadable + "Error reading ";
+  WriteBytes(in.dir / "empty", "");
+  const auto pack = [&](const std::string& key, const std::string& cert, const std::string& ca) {
+    return std::vector<std::string>{"PFX", key, cert, "new.pfx", "pw", ca};
+  };
+  ExpectRuns({
+      {pack("gost_private.pem", "rsa.crt", ""), failed, "Error creating PKCS12.\n", in.here},
+      {pack("no", "rsa.crt", ""), failed, read + "private key from string.\n", in.here},
+      {pack("rsa_private.pem", "no", ""), failed, read + "X.509 certificate.\n", in.here},
+      {pack("rsa_private.pem", "rsa.crt", "no"), failed, read + "CA certificate.\n", in.here},
+      {pack("rsa_private.pem", "rsa.crt", "empty"), failed, "Error reading CA certificate.\n",
+       in.here},
+  });
+  EXPECT_FALSE(FileExists(in.dir / "new.pfx"));
+}
