@@ -36,18 +36,22 @@ struct Inputs {
 
 TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   TempDir dir, cwd;
-  const std::string here = fs::canonical(cwd.path()), no = dir / "no", ok = "Result :1\n";
+  const std::string here = ToolPath(fs::canonical(cwd.path())), no = dir / "no", ok = "Result :1\n";
   const auto rsa = [](const std::string& size, const std::string& in, const std::string& end) {
-    return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + in +
-           "/rsa_private_key.pem\nRSA public key is " + in + "/rsa_public_key.pem\n" + end;
+    return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + in + kSeparator +
+           "rsa_private_key.pem\nRSA public key is " + in + kSeparator + "rsa_public_key.pem\n" +
+           end;
   };
   const auto gost = [](const std::string& in, const std::string& end) {
-    return "GOST generation key\nFolder is " + in + "\nGOST private key is " + in +
-           "/gost_private_key.pem\nGOST public key is " + in + "/gost_public_key.pem\n" + end;
+    return "GOST generation key\nFolder is " + in + "\nGOST private key is " + in + kSeparator +
+           "gost_private_key.pem\nGOST public key is " + in + kSeparator + "gost_public_key.pem\n" +
+           end;
   };
   WriteBytes(cwd / "rsa_private_key.pem", std::string(5000, 'x'));  // others could read it
   fs::permissions(cwd / "rsa_private_key.pem", fs::perms(0644));
-  WriteBytes(dir / "empty.cnf", "");  // enables no GOST
+  WriteBytes(dir / "empty.cnf", "");  // enables no GOST, but on Windows GOST is built in
+  const std::string noGostKey =
+      "Error opening file for writing: " + no + kSeparator + "gost_private_key.pem\nResult :0\n";
   ExpectRuns({
       {{"genkeys", "RSA", "1024abc"}, rsa("1024", here, ok), "", {cwd.path()}},
       {{"genkeys", "GOST", dir.path(), "extra"}, gost(dir.path(), ok)},
@@ -55,20 +59,26 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
       {{"genkeys", "RSA", "-5", no}, rsa("-5", no, "Result :0\n"),
        "Key generation failed.\nFailed to generate RSA Key.\n"},
       {{"genkeys", "RSA", "1024", no}, rsa("1024", no, "Result :0\n"),
-       "Failed to open file for private key: " + no + "/rsa_private_key.pem\n"},
-      {{"genkeys", "GOST", no},
-       gost(no, "Error opening file for writing: " + no + "/gost_private_key.pem\nResult :0\n")},
-      {{"genkeys", "GOST", no}, gost(no, "Result :0\n"),
-       "OpenSSL Error: error:*\nError creating context for GOST key.\n", {"", dir / "empty.cnf"}},
+       "Failed to open file for private key: " + no + kSeparator + "rsa_private_key.pem\n"},
+      {{"genkeys", "GOST", no}, gost(no, noGostKey)},
+      {{"genkeys", "GOST", no}, gost(no, ToolIsWindows() ? noGostKey : "Result :0\n"),
+       ToolIsWindows() ? "" : "OpenSSL Error: error:*\nError creating context for GOST key.\n",
+       {"", dir / "empty.cnf"}},
   });
   for (const auto& [folder, stem, detail] :
        {std::tuple{cwd.path(), "rsa", "(1024 bit"}, {dir.path(), "gost", "ParamSet B"}}) {
-    // Unencrypted PKCS#8 for its owner only, LF line ends, keys of the kind and size asked.
-    const std::string key = folder + "/" + stem + "_private_key.pem", pem = ReadBytes(key);
+    // Unencrypted PKCS#8 for its owner only, LF line ends (RSA on Windows: CR LF), keys of
+    // the kind and size asked.
+    const auto read = [&](const std::string& path) {  // RSA key files are text files
+      return stem == std::string("rsa") ? FromTextMode(ReadBytes(path)) : ReadBytes(path);
+    };
+    const std::string key = folder + "/" + stem + "_private_key.pem", pem = read(key);
     EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
-    EXPECT_FALSE(Contains(pem + ReadBytes(folder + "/" + stem + "_public_key.pem"), "\r"));
+    EXPECT_FALSE(Contains(pem + read(folder + "/" + stem + "_public_key.pem"), "\r"));
     EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-in", key, "-text_pub"}), detail));
-    EXPECT_EQ(FileMode(key), 0600u);
+    if (!ToolIsWindows()) {  // Wine keeps no DACL to check instead
+      EXPECT_EQ(FileMode(key), 0600u);
+    }
   }
   // A size that is no decimal number ends the run at once, with exit code 1.
   const RunResult run = RunTool({"genkeys", "RSA", "abc", no});
@@ -112,10 +122,12 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesAndEachFailurePrintsItsLines) {
       {{"sign", "SHA256", "rsa.pfx", "data", "", "wrong"}, out("rsa.pfx", kRsa, error),
        "Error parsing PFX file: error:*\n" + noKey, in.here},
       // An RSA key does not suit the GOST digest: the signing calls fail without a word,
-      // and where nothing enables GOST its digest is not even found.
+      // and where nothing enables GOST its digest is not even found (on Windows GOST is
+      // built in, and a configuration of the user's own cannot take it away).
       {{"sign", "GOST", key, "data"}, out(key, kGost, error), "", in.here},
       {{"sign", "GOST", key, "data"}, out(key, kGost, error),
-       "Failed to get digest: md_gost12_256\n", {in.dir.path(), in.dir / "empty.cnf"}},
+       ToolIsWindows() ? "" : "Failed to get digest: md_gost12_256\n",
+       {in.dir.path(), in.dir / "empty.cnf"}},
       // A missing input file is signed as empty data.
       {{"sign", "SHA256", key, "no"}, out(key, kRsa, record(kRsa, "")), kUnreadable, in.here},
   });
@@ -233,7 +245,9 @@ TEST(PfxCommand, PacksKeyCertificateAndFirstCaForItsOwnerOnlyAndReportsEachFailu
        in.here},
   });
   EXPECT_FALSE(FileExists(in.dir / "new.pfx"));
-  EXPECT_EQ(FileMode(in.dir / "out.pfx"), 0600u);
+  if (!ToolIsWindows()) {  // Wine keeps no DACL to check instead
+    EXPECT_EQ(FileMode(in.dir / "out.pfx"), 0600u);
+  }
   EXPECT_LT(ReadBytes(in.dir / "out.pfx").size(), 9000u);
   const std::string info = RunOpensslOrThrow(
       {"pkcs12", "-info", "-nodes", "-in", in.dir / "out.pfx", "-passin", "pass:s3cret"});
