@@ -1,0 +1,258 @@
+// Each command run with fixed inputs: exact standard output and error, and the
+// files it writes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "common/handles.h"
+#include "pkcs12/PFX_parser.h"
+#include "tests/support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kUnreadable = "Unable to open key file!\n", kOk = "Verification OK\n",
+                  kFailed = "Verification Failed\n";
+
+// Made by openssl in the folder the runs work in: key pairs of both kinds, an RSA
+// authority (serial 0) and the certificate it issued to the same key (serial 0102),
+// their PKCS#12 file ("pw"), and data with NUL, CR LF and a high byte.
+struct Inputs {
+  TempDir dir;
+  const KeyFiles rsa = MakeKeyPair(dir, "RSA", "rsa"), gost = MakeKeyPair(dir, "GOST", "gost");
+  const std::string ca = MakeCertificate(dir, rsa.privateKey, "ca.crt", {"-set_serial", "0"});
+  const std::string cert = MakeCertificate(dir, rsa.privateKey, "rsa.crt",
+                                           {"-CA", ca, "-CAkey", rsa.privateKey, "-set_serial",
+                                            "0x0102", "-subj", "/O=TRIL Test/CN=Leaf"});
+  const std::string pfx = MakePkcs12(dir, rsa.privateKey, cert, "pw", "rsa.pfx");
+  const RunOptions here{dir.path()};
+  Inputs() { WriteBytes(dir / "data", std::string("a\0b\r\n\xFF", 6)); }
+};
+
+}  // namespace
+
+TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
+  TempDir dir, cwd;
+  const std::string here = ToolPath(fs::canonical(cwd.path())), no = dir / "no", ok = "Result :1\n";
+  const auto rsa = [](const std::string& size, const std::string& in, const std::string& end) {
+    return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + in + kSeparator +
+           "rsa_private_key.pem\nRSA public key is " + in + kSeparator + "rsa_public_key.pem\n" +
+           end;
+  };
+  const auto gost = [](const std::string& in, const std::string& end) {
+    return "GOST generation key\nFolder is " + in + "\nGOST private key is " + in + kSeparator +
+           "gost_private_key.pem\nGOST public key is " + in + kSeparator + "gost_public_key.pem\n" +
+           end;
+  };
+  WriteBytes(cwd / "rsa_private_key.pem", std::string(5000, 'x'));  // others could read it
+  fs::permissions(cwd / "rsa_private_key.pem", fs::perms(0644));
+  WriteBytes(dir / "empty.cnf", "");  // enables no GOST, but on Windows GOST is built in
+  const std::string noGostKey =
+      "Error opening file for writing: " + no + kSeparator + "gost_private_key.pem\nResult :0\n";
+  ExpectRuns({
+      {{"genkeys", "RSA", "1024abc"}, rsa("1024", here, ok), "", {cwd.path()}},
+      {{"genkeys", "GOST", dir.path(), "extra"}, gost(dir.path(), ok)},
+      {{"genkeys", "rsa", "1024"}, "Algoritm is Missing\n"},
+      {{"genkeys", "RSA", "-5", no}, rsa("-5", no, "Result :0\n"),
+       "Key generation failed.\nFailed to generate RSA Key.\n"},
+      {{"genkeys", "RSA", "1024", no}, rsa("1024", no, "Result :0\n"),
+       "Failed to open file for private key: " + no + kSeparator + "rsa_private_key.pem\n"},
+      {{"genkeys", "GOST", no}, gost(no, noGostKey)},
+      {{"genkeys", "GOST", no}, gost(no, ToolIsWindows() ? noGostKey : "Result :0\n"),
+       ToolIsWindows() ? "" : "OpenSSL Error: error:*\nError creating context for GOST key.\n",
+       {"", dir / "empty.cnf"}},
+  });
+  for (const auto& [folder, stem, detail] :
+       {std::tuple{cwd.path(), "rsa", "(1024 bit"}, {dir.path(), "gost", "ParamSet B"}}) {
+    // Unencrypted PKCS#8 for its owner only, LF line ends (RSA on Windows: CR LF), keys of
+    // the kind and size asked.
+    const auto read = [&](const std::string& path) {  // RSA key files are text files
+      return stem == std::string("rsa") ? FromTextMode(ReadBytes(path)) : ReadBytes(path);
+    };
+    const std::string key = folder + "/" + stem + "_private_key.pem", pem = read(key);
+    EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
+    EXPECT_FALSE(Contains(pem + read(folder + "/" + stem + "_public_key.pem"), "\r"));
+    EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-in", key, "-text_pub"}), detail));
+    if (!ToolIsWindows()) {  // Wine keeps no DACL to check instead
+      EXPECT_EQ(FileMode(key), 0600u);
+    }
+  }
+  // A size that is no decimal number ends the run at once, with exit code 1.
+  const RunResult run = RunTool({"genkeys", "RSA", "abc", no});
+  EXPECT_EQ(run.out + run.err, kBanner + "RSA generation key\nInvalid RSA key size: \"abc\" "
+                                         "(it is not a decimal number)\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesAndEachFailurePrintsItsLines) {
+  const Inputs in;
+  const std::string key = "rsa_private.pem", noKey = "Failed to load private key.\n";
+  WriteBytes(in.dir / "pem.pfx", ReadBytes(in.rsa.privateKey));
+  WriteBytes(in.dir / ".pfx", ReadBytes(in.pfx));
+  WriteBytes(in.dir / "record", std::string(2000, 'L'));  // older and longer than a record
+  WriteBytes(in.dir / "empty.cnf", "");                   // enables no GOST
+  const auto out = [](const std::string& keyFile, const Algorithm& alg, const std::string& end) {
+    return "Private key path is " + keyFile + "\n" + alg.line + end;
+  };
+  const auto record = [](const Algorithm& alg, const std::string& serial) {
+    return alg.prefix + "{\"serial\":\"" + serial + "\",\"sign\":\"*\"}\n";
+  };
+  const std::string error = "Signature is error\n";
+  const RunResult run =
+      ExpectRun({"sign", "SHA256", key, "data", "record", "", "x"},
+                out(key, kRsa, record(kRsa, "") + "Signature written to record\n"), "", in.here);
+  EXPECT_TRUE(Contains(run.out, kRsa.prefix + ReadBytes(in.dir / "record") + "\n"));
+  ExpectRuns({
+      {{"sign", "GOST", "gost_private.pem", "data"}, out("gost_private.pem", kGost,
+                                                         record(kGost, "")), "", in.here},
+      // The certificate gives the serial (and the digest); the password follows an empty output.
+      {{"sign", "GOST", "rsa.pfx", "data", "", "pw"}, out("rsa.pfx", kGost, record(kGost, "0102")),
+       "", in.here},
+      // Both files are read before the word is looked at.
+      {{"sign", "sha256", "no", "no"}, "Private key path is no\nAlgoritm is Missing\n",
+       kUnreadable + kUnreadable},
+      {{"sign", "SHA256", "no", "data"}, out("no", kRsa, error), kUnreadable + noKey, in.here},
+      // Only PFX, pfx and Pfx mark a PKCS#12 file; a name that is all extension has none.
+      {{"sign", "SHA256", ".pfx", "data", "", "pw"}, out(".pfx", kRsa, error), noKey, in.here},
+      {{"sign", "SHA256", "pem.pfx", "data"}, out("pem.pfx", kRsa, error),
+       "Error reading PFX file.\n" + noKey, in.here},
+      {{"sign", "SHA256", "rsa.pfx", "data", "", "wrong"}, out("rsa.pfx", kRsa, error),
+       "Error parsing PFX file: error:*\n" + noKey, in.here},
+      // An RSA key does not suit the GOST digest: the signing calls fail without a word,
+      // and where nothing enables GOST its digest is not even found (on Windows GOST is
+      // built in, and a configuration of the user's own cannot take it away).
+      {{"sign", "GOST", key, "data"}, out(key, kGost, error), "", in.here},
+      {{"sign", "GOST", key, "data"}, out(key, kGost, error),
+       ToolIsWindows() ? "" : "Failed to get digest: md_gost12_256\n",
+       {in.dir.path(), in.dir / "empty.cnf"}},
+      // A missing input file is signed as empty data.
+      {{"sign", "SHA256", key, "no"}, out(key, kRsa, record(kRsa, "")), kUnreadable, in.here},
+  });
+  // The reader hands on the certificate's digest by its plain name.
+  std::string serial, digest;
+  const PkeyPtr taken(PfxToPrivateKey(ReadBytes(in.pfx), "pw", serial, digest));
+  EXPECT_EQ(serial + " " + digest, "0102 SHA256");
+}
+
+TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOtherBytesFail) {
+  const Inputs in;
+  const std::string sig = in.dir / "sig", pub = "rsa_public.pem", rsa = kRsa.line;
+  RunOpensslOrThrow({"dgst", "-sha256", "-sign", in.rsa.privateKey, "-out", sig, in.dir / "data"});
+  std::string changed = ReadBytes(sig);
+  changed[5] ^= 1;
+  WriteBytes(in.dir / "changed", changed);
+  // The record that signing writes is not decoded: only raw bytes verify.
+  WriteBytes(in.dir / "record", "{\"serial\":\"\",\"sign\":\"" +
+                                    RunOpensslOrThrow({"base64", "-A", "-in", sig}) + "\"}");
+  MakePkcs12(in.dir, in.rsa.privateKey, in.cert, "pw", "bare.pfx", {"-nocerts"});
+  // Each file holds what its name promises, so a wrong choice of reader shows at once.
+  MakePkcs12(in.dir, in.rsa.privateKey, in.cert, "", "k.pfxold");
+  WriteBytes(in.dir / "public.pfx", ReadBytes(in.rsa.publicKey));
+  WriteBytes(in.dir / "k.pFx", ReadBytes(in.rsa.publicKey));
+  // The report as openssl shows the names (in one-line form) and the end date.
+  std::istringstream shown(RunOpensslOrThrow({"x509", "-in", in.cert, "-noout", "-subject",
+                                              "-issuer", "-enddate", "-nameopt", "compat"}));
+  std::string report = "PFX is used\n", line;
+  for (const std::string label : {"Subject Name: ", "Issuer Name: ", "not After "}) {
+    std::getline(shown, line);
+    report += label + line.substr(line.find('=') + 1) + "\n";
+  }
+  const std::string noCert = "PFX is used\nCan not read certificate from PFX\n";
+  const auto verify = [&](const std::string& key, const std::string& sign, const std::string& out,
+                          const std::string& err = "", const std::string& password = "pw") {
+    return ToolRun{{"verify", "SHA256", key, "data", sign, password}, out, err, in.here};
+  };
+  ExpectRuns({
+      verify(pub, "sig", rsa + kOk),  // a password after a PEM key is ignored
+      verify(pub, "changed", rsa + kFailed),
+      verify(pub, "record", rsa + kFailed),
+      verify("rsa_private.pem", "sig", rsa + kFailed),  // only a public-key block serves
+      verify("k.pFx", "sig", rsa + kOk),
+      verify("rsa.pfx", "sig", report + rsa + kOk),
+      // The name only starts with the extension; without a password the empty one opens.
+      {{"verify", "GOST", "k.pfxold", "data", "sig"}, report + kGost.line + kFailed, "", in.here},
+      // The word is judged last: every file is read and the report printed first.
+      {{"verify", "sha256", "rsa.pfx", "no", "no", "pw"}, report + "Wrong digest algoritm\n",
+       kUnreadable + kUnreadable, in.here},
+      verify("rsa.pfx", "sig", noCert, "Error parsing PFX file: error:*\n", "wrong"),
+      verify("public.pfx", "sig", noCert, "Error reading PFX file.\n"),
+      verify("no.pfx", "sig", noCert, kUnreadable + "Error reading PFX file.\n"),
+      verify("bare.pfx", "sig", noCert),
+      verify("no.pem", "sig", "Error get public key\n", kUnreadable),
+  });
+  // A certificate without a key gives no key text, and the error code on standard output.
+  const X509Ptr keyless(X509_new());
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(CertificateToPublicKeyPem(keyless.get()), "");
+  EXPECT_TRUE(std::regex_match(::testing::internal::GetCapturedStdout(),
+                               std::regex("Error extracting public key: [0-9]+\n")));
+}
+
+TEST(CsrCommand, RequestsArePrintedAndSavedAsAskedAndCarryThePublicKeyFilesKey) {
+  const Inputs in;
+  const KeyFiles other = MakeKeyPair(in.dir, "RSA", "other");
+  const std::string key = "rsa_private.pem", pub = "rsa_public.pem", csr = in.dir / "req.csr";
+  RunTool({"CSR", "SHA256", key, pub, "/CN=x", "req.csr"}, in.here);
+  // RSA signatures are deterministic: each run below makes the request saved first.
+  const std::string pem = ReadBytes(csr), printed = "Signing algoritm SHA256\nCSR:" + pem + "\n";
+  const auto run = [&](const std::vector<std::string>& args, const std::string& out,
+                       const std::string& err = "") {
+    return ToolRun{{"CSR", args[0], args[1], args[2], "/CN=x", args[3]}, out, err, in.here};
+  };
+  ExpectRuns({
+      run({"SHA256", key, pub, "req.csr"}, printed + "CSR saved to file req.csr"),
+      run({"SHA256", key, pub, ""}, printed),              // an empty file name saves nothing
+      run({"sha256", key, pub, ""}, "CSR:" + pem + "\n"),  // the library's own digest
+      run({"SHA256", key, "no", ""}, printed, kUnreadable),  // the private key's own key
+      run({"SHA256", "no", pub, "req.csr"},
+          "Signing algoritm SHA256\nCSR:\nCSR saved to file req.csr", kUnreadable),
+      {{"CSR", "SHA256", key, pub, "/CN=x"}, printed, "", in.here},
+  });
+  EXPECT_EQ(ReadBytes(csr), pem);  // a failed request leaves the older file as it was
+  // The public key file names the key carried, though the private key signs.
+  RunTool({"CSR", "SHA256", key, other.publicKey, "/CN=x", csr}, in.here);
+  const RunResult read = RunOpenssl({"req", "-in", csr, "-noout", "-verify", "-pubkey"});
+  EXPECT_EQ(read.out, ReadBytes(other.publicKey));
+  EXPECT_FALSE(Contains(read.err, "verify OK"));
+}
+
+TEST(PfxCommand, PacksKeyCertificateAndFirstCaForItsOwnerOnlyAndReportsEachFailure) {
+  const Inputs in;
+  const std::string ca2 = MakeCertificate(in.dir, in.gost.privateKey, "ca2.crt");
+  WriteBytes(in.dir / "cas", ReadBytes(in.ca) + ReadBytes(ca2));
+  WriteBytes(in.dir / "out.pfx", std::string(9000, 'o'));  // older, longer, others could read it
+  fs::permissions(in.dir / "out.pfx", fs::perms(0644));
+  WriteBytes(in.dir / "empty", "");
+  const std::string saved = "Generate PKCS12 OK1\ndata saved to PKCS12 file ",
+                    failed = "Generate PKCS12 failed0\n", read = kUnreadable + "Error reading ";
+  const auto pack = [&](const std::string& key, const std::string& cert, const std::string& ca) {
+    return std::vector<std::string>{"PFX", key, cert, "new.pfx", "pw", ca};
+  };
+  ExpectRuns({
+      {{"PFX", "rsa_private.pem", "rsa.crt", "out.pfx", "s3cret", "cas", "Signer key"},
+       saved + "out.pfx\n", "", in.here},
+      // Empty password, CA argument (no CA) and name; later arguments are ignored.
+      {{"PFX", "rsa_private.pem", "rsa.crt", "o.pfx", "", "", "", "x"}, saved + "o.pfx\n", "",
+       in.here},
+      {pack("gost_private.pem", "rsa.crt", ""), failed, "Error creating PKCS12.\n", in.here},
+      {pack("no", "rsa.crt", ""), failed, read + "private key from string.\n", in.here},
+      {pack("rsa_private.pem", "no", ""), failed, read + "X.509 certificate.\n", in.here},
+      {pack("rsa_private.pem", "rsa.crt", "no"), failed, read + "CA certificate.\n", in.here},
+      {pack("rsa_private.pem", "rsa.crt", "empty"), failed, "Error reading CA certificate.\n",
+       in.here},
+  });
+  EXPECT_FALSE(FileExists(in.dir / "new.pfx"));
+  if (!ToolIsWindows()) {  // Wine keeps no DACL to check instead
+    EXPECT_EQ(FileMode(in.dir / "out.pfx"), 0600u);
+  }
+  EXPECT_LT(ReadBytes(in.dir / "out.pfx").size(), 9000u);
+  const std::string info = RunOpensslOrThrow(
+      {"pkcs12", "-info", "-nodes", "-in", in.dir / "out.pfx", "-passin", "pass:s3cret"});
+  // The first authority in the file only; the name on the key and on the certificate.
+  EXPECT_TRUE(Contains(info, ReadBytes(in.cert)) && Contains(info, ReadBytes(in.ca)));
+  EXPECT_FALSE(Contains(info, ReadBytes(ca2)));
+  EXPECT_NE(info.find("friendlyName: Signer key\n"), info.rfind("friendlyName: Signer key\n"));
+}
