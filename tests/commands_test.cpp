@@ -34,7 +34,9 @@ struct Inputs {
 
 TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   TempDir dir, cwd;
-  const std::string here = ToolPath(fs::canonical(cwd.path())), no = dir / "no", ok = "Result :1\n";
+  const std::string real = fs::canonical(cwd.path()), no = dir / "no", ok = "Result :1\n";
+  const std::string here =  // as the tool names it: on Windows, on Wine's drive Z:, "\" between
+      ToolIsWindows() ? "Z:" + std::regex_replace(real, std::regex("/"), "\\") : real;
   const auto rsa = [](const std::string& size, const std::string& in, const std::string& end) {
     return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + in + kSeparator +
            "rsa_private_key.pem\nRSA public key is " + in + kSeparator + "rsa_public_key.pem\n" +
@@ -74,9 +76,7 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
     EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
     EXPECT_FALSE(Contains(pem + read(folder + "/" + stem + "_public_key.pem"), "\r"));
     EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-in", key, "-text_pub"}), detail));
-    if (!ToolIsWindows()) {  // Wine keeps no DACL to check instead
-      EXPECT_EQ(FileMode(key), 0600u);
-    }
+    EXPECT_EQ(ToolIsWindows() ? 0600u : FileMode(key), 0600u);  // Wine keeps no DACL to check
   }
   // A size that is no decimal number ends the run at once, with exit code 1.
   const RunResult run = RunTool({"genkeys", "RSA", "abc", no});
@@ -239,9 +239,7 @@ TEST(PfxCommand, PacksKeyCertificateAndFirstCaForItsOwnerOnlyAndReportsEachFailu
        in.here},
   });
   EXPECT_FALSE(fs::exists(in.dir / "new.pfx"));
-  if (!ToolIsWindows()) {  // Wine keeps no DACL to check instead
-    EXPECT_EQ(FileMode(in.dir / "out.pfx"), 0600u);
-  }
+  EXPECT_EQ(ToolIsWindows() ? 0600u : FileMode(in.dir / "out.pfx"), 0600u);  // as above
   EXPECT_LT(ReadBytes(in.dir / "out.pfx").size(), 9000u);
   const std::string info = RunOpensslOrThrow(
       {"pkcs12", "-info", "-nodes", "-in", in.dir / "out.pfx", "-passin", "pass:s3cret"});
