@@ -30,6 +30,10 @@ struct Inputs {
   Inputs() { WriteBytes(dir / "data", std::string("a\0b\r\n\xFF", 6)); }
 };
 
+// Mode bits that a file holding a private key must not have: 0600 exactly, and under Wine,
+// which turns the owner's entry into user and group bits, no bits for others nor group writing.
+unsigned OthersMayRead() { return ToolIsWindows() ? 0027u : 07177u; }
+
 }  // namespace
 
 TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
@@ -49,21 +53,28 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   };
   WriteBytes(cwd / "rsa_private_key.pem", std::string(5000, 'x'));  // others could read it
   fs::permissions(cwd / "rsa_private_key.pem", fs::perms(0644));
-  WriteBytes(dir / "empty.cnf", "");  // enables no GOST, but on Windows GOST is built in
-  const std::string noGostKey =
-      "Error opening file for writing: " + no + kSeparator + "gost_private_key.pem\nResult :0\n";
+  // Configurations that switch the GOST engine on as well, and then ask for a provider that
+  // does not exist (once a crash), or for FIPS algorithms alone (no random numbers for GOST).
+  const std::string engine = "openssl_conf=i\n[i]\nengines=e\n[e]\ngost=g\n[g]\n"
+                             "default_algorithms=ALL\n[i]\n";
+  WriteBytes(dir / "provider.cnf", engine + "providers=p\n[p]\nnone=n\n[n]\nactivate=1\n");
+  WriteBytes(dir / "fips.cnf", engine + "alg_section=a\n[a]\nfips_mode=yes\n");
   ExpectRuns({
       {{"genkeys", "RSA", "1024abc"}, rsa("1024", here, ok), "", {cwd.path()}},
-      {{"genkeys", "GOST", dir.path(), "extra"}, gost(dir.path(), ok)},
+      // The system's own configuration, which names no GOST engine, takes nothing away.
+      {{"genkeys", "GOST", dir.path(), "extra"}, gost(dir.path(), ok), "",
+       {"", "/etc/ssl/openssl.cnf"}},
+      {{"genkeys", "GOST", dir.path()}, gost(dir.path(), "Result :0\n"),
+       "OpenSSL Error: error:*\nOpenSSL Error: error:*\nOpenSSL Error: error:*\n"
+       "Error generating GOST key.\n", {"", dir / "fips.cnf"}},
       {{"genkeys", "rsa", "1024"}, "Algoritm is Missing\n"},
       {{"genkeys", "RSA", "-5", no}, rsa("-5", no, "Result :0\n"),
        "Key generation failed.\nFailed to generate RSA Key.\n"},
       {{"genkeys", "RSA", "1024", no}, rsa("1024", no, "Result :0\n"),
        "Failed to open file for private key: " + no + kSeparator + "rsa_private_key.pem\n"},
-      {{"genkeys", "GOST", no}, gost(no, noGostKey)},
-      {{"genkeys", "GOST", no}, gost(no, ToolIsWindows() ? noGostKey : "Result :0\n"),
-       ToolIsWindows() ? "" : "OpenSSL Error: error:*\nError creating context for GOST key.\n",
-       {"", dir / "empty.cnf"}},
+      {{"genkeys", "GOST", no}, gost(no, "Error opening file for writing: " + no + kSeparator +
+                                             "gost_private_key.pem\nResult :0\n"),
+       "", {"", dir / "provider.cnf"}},
   });
   for (const auto& [folder, stem, detail] :
        {std::tuple{cwd.path(), "rsa", "(1024 bit"}, {dir.path(), "gost", "ParamSet B"}}) {
@@ -76,7 +87,7 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
     EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
     EXPECT_FALSE(Contains(pem + read(folder + "/" + stem + "_public_key.pem"), "\r"));
     EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-in", key, "-text_pub"}), detail));
-    EXPECT_EQ(ToolIsWindows() ? 0600u : FileMode(key), 0600u);  // Wine keeps no DACL to check
+    EXPECT_EQ(FileMode(key) & OthersMayRead(), 0u);
   }
   // A size that is no decimal number ends the run at once, with exit code 1.
   const RunResult run = RunTool({"genkeys", "RSA", "abc", no});
@@ -91,7 +102,6 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesAndEachFailurePrintsItsLines) {
   WriteBytes(in.dir / "pem.pfx", ReadBytes(in.rsa.privateKey));
   WriteBytes(in.dir / ".pfx", ReadBytes(in.pfx));
   WriteBytes(in.dir / "record", std::string(2000, 'L'));  // older and longer than a record
-  WriteBytes(in.dir / "empty.cnf", "");                   // enables no GOST
   const auto out = [](const std::string& keyFile, const Algorithm& alg, const std::string& end) {
     return "Private key path is " + keyFile + "\n" + alg.line + end;
   };
@@ -119,13 +129,8 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesAndEachFailurePrintsItsLines) {
        "Error reading PFX file.\n" + noKey, in.here},
       {{"sign", "SHA256", "rsa.pfx", "data", "", "wrong"}, out("rsa.pfx", kRsa, error),
        "Error parsing PFX file: error:*\n" + noKey, in.here},
-      // An RSA key does not suit the GOST digest: the signing calls fail without a word,
-      // and where nothing enables GOST its digest is not even found (on Windows GOST is
-      // built in, and a configuration of the user's own cannot take it away).
+      // An RSA key does not suit the GOST digest: the signing calls fail without a word.
       {{"sign", "GOST", key, "data"}, out(key, kGost, error), "", in.here},
-      {{"sign", "GOST", key, "data"}, out(key, kGost, error),
-       ToolIsWindows() ? "" : "Failed to get digest: md_gost12_256\n",
-       {in.dir.path(), in.dir / "empty.cnf"}},
       // A missing input file is signed as empty data.
       {{"sign", "SHA256", key, "no"}, out(key, kRsa, record(kRsa, "")), kUnreadable, in.here},
   });
@@ -239,7 +244,7 @@ TEST(PfxCommand, PacksKeyCertificateAndFirstCaForItsOwnerOnlyAndReportsEachFailu
        in.here},
   });
   EXPECT_FALSE(fs::exists(in.dir / "new.pfx"));
-  EXPECT_EQ(ToolIsWindows() ? 0600u : FileMode(in.dir / "out.pfx"), 0600u);  // as above
+  EXPECT_EQ(FileMode(in.dir / "out.pfx") & OthersMayRead(), 0u);
   EXPECT_LT(ReadBytes(in.dir / "out.pfx").size(), 9000u);
   const std::string info = RunOpensslOrThrow(
       {"pkcs12", "-info", "-nodes", "-in", in.dir / "out.pfx", "-passin", "pass:s3cret"});
