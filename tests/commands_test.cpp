@@ -42,9 +42,9 @@ std::string WithCount(const Inputs& in, int nth, const std::string& count) {
   std::size_t at = std::string::npos;  // the first search starts at npos + 1, which is 0
   while (nth-- >= 0) at = der.find(std::string("\x02\x02\x08\x00", 4), at + 1);
   const std::size_t salt = 10 - count.size();
-  return der.replace(at - 10, 14, std::string{'\x04', static_cast<char>(salt)} +
-                                      der.substr(at - 8, salt) + "\x02" +
-                                      static_cast<char>(count.size()) + count);
+  return der.replace(at - 10, 14,
+                     std::string{'\x04', static_cast<char>(salt)} + der.substr(at - 8, salt) +
+                         "\x02" + static_cast<char>(count.size()) + count);
 }
 std::string TooManyRounds(const std::string& count) {
   return "Error parsing PFX file: iteration count " + count + " exceeds 10000000\n";
@@ -71,33 +71,37 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   fs::permissions(cwd / "rsa_private_key.pem", fs::perms(0644));
   // Configurations that switch the GOST engine on as well, then ask for a provider that does
   // not exist (GOST keeps its own), or for FIPS algorithms alone (GOST fails, without a crash).
-  const std::string engine = "openssl_conf=i\n[i]\nengines=e\n[e]\ngost=g\n[g]\n"
-                             "default_algorithms=ALL\n[i]\n";
+  const std::string engine =
+      "openssl_conf=i\n[i]\nengines=e\n[e]\ngost=g\n[g]\n"
+      "default_algorithms=ALL\n[i]\n";
   WriteBytes(dir / "provider.cnf", engine + "providers=p\n[p]\nnone=n\n[n]\nactivate=1\n");
   WriteBytes(dir / "fips.cnf", engine + "alg_section=a\n[a]\nfips_mode=yes\n");
   ExpectRuns({
-      {{"genkeys", "RSA", "1024abc"}, rsa("1024", here, ok), "", {cwd.path()}},
+      Row({"genkeys", "RSA", "1024abc"}, rsa("1024", here, ok), "", {cwd.path()}),
       // The system's own configuration, which names no GOST engine, takes nothing away.
-      {{"genkeys", "GOST", dir.path(), "extra"}, gost(dir.path(), ok), "",
-       {"", "/etc/ssl/openssl.cnf"}},
-      {{"genkeys", "GOST", dir.path()}, gost(dir.path(), "Result :0\n"),
-       "OpenSSL Error: error:*\nOpenSSL Error: error:*\nOpenSSL Error: error:*\n"
-       "Error generating GOST key.\n", {"", dir / "fips.cnf"}},
-      {{"genkeys", "rsa", "1024"}, "Algoritm is Missing\n"},
-      {{"genkeys", "RSA", "-5", no}, rsa("-5", no, "Result :0\n"),
-       "Key generation failed.\nFailed to generate RSA Key.\n"},
-      {{"genkeys", "RSA", "1024", no}, rsa("1024", no, "Result :0\n"),
-       "Failed to open file for private key: " + no + kSeparator + "rsa_private_key.pem\n"},
-      {{"genkeys", "GOST", no}, gost(no, "Error opening file for writing: " + no + kSeparator +
-                                             "gost_private_key.pem\nResult :0\n"),
-       "", {"", dir / "provider.cnf"}},
+      Row({"genkeys", "GOST", dir.path(), "extra"}, gost(dir.path(), ok), "",
+          {"", "/etc/ssl/openssl.cnf"}),
+      Row({"genkeys", "GOST", dir.path()}, gost(dir.path(), "Result :0\n"),
+          "OpenSSL Error: error:*\nOpenSSL Error: error:*\nOpenSSL Error: error:*\n"
+          "Error generating GOST key.\n",
+          {"", dir / "fips.cnf"}),
+      Row({"genkeys", "rsa", "1024"}, "Algoritm is Missing\n"),
+      Row({"genkeys", "RSA", "-5", no}, rsa("-5", no, "Result :0\n"),
+          "Key generation failed.\nFailed to generate RSA Key.\n"),
+      Row({"genkeys", "RSA", "1024", no}, rsa("1024", no, "Result :0\n"),
+          "Failed to open file for private key: " + no + kSeparator + "rsa_private_key.pem\n"),
+      Row({"genkeys", "GOST", no},
+          gost(no, "Error opening file for writing: " + no + kSeparator +
+                       "gost_private_key.pem\nResult :0\n"),
+          "", {"", dir / "provider.cnf"}),
   });
   for (const auto& [folder, stem, detail] :
        {std::tuple{cwd.path(), "rsa", "(1024 bit"}, {dir.path(), "gost", "ParamSet B"}}) {
     // Unencrypted PKCS#8 for its owner only, LF line ends (RSA on Windows: CR LF), keys of
     // the kind and size asked.
-    const auto read = [&](const std::string& path) {  // RSA key files are text files
-      return stem == std::string("rsa") ? FromTextMode(ReadBytes(path)) : ReadBytes(path);
+    const bool text = stem == std::string("rsa");  // RSA key files are text files
+    const auto read = [text](const std::string& path) {
+      return text ? FromTextMode(ReadBytes(path)) : ReadBytes(path);
     };
     const std::string key = folder + "/" + stem + "_private_key.pem", pem = read(key);
     EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
@@ -107,8 +111,9 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   }
   // A size that is no decimal number ends the run at once, with exit code 1.
   const RunResult run = RunTool({"genkeys", "RSA", "abc", no});
-  EXPECT_EQ(run.out + run.err, kBanner + "RSA generation key\nInvalid RSA key size: \"abc\" "
-                                         "(it is not a decimal number)\n");
+  EXPECT_EQ(run.out + run.err, kBanner +
+                                   "RSA generation key\nInvalid RSA key size: \"abc\" "
+                                   "(it is not a decimal number)\n");
   EXPECT_EQ(run.exitCode, 1);
 }
 
@@ -127,28 +132,28 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesAndEachFailurePrintsItsLines) {
                 out(key, kRsa, record(kRsa, "") + "Signature written to record\n"), "", in.here);
   EXPECT_TRUE(Contains(run.out, kRsa.prefix + ReadBytes(in.dir / "record") + "\n"));
   ExpectRuns({
-      {{"sign", "GOST", "gost_private.pem", "data"}, out("gost_private.pem", kGost,
-                                                         record(kGost, "")), "", in.here},
+      Row({"sign", "GOST", "gost_private.pem", "data"},
+          out("gost_private.pem", kGost, record(kGost, "")), "", in.here),
       // The certificate gives the serial (and the digest); the password follows an empty output.
-      {{"sign", "GOST", "rsa.pfx", "data", "", "pw"}, out("rsa.pfx", kGost, record(kGost, "0102")),
-       "", in.here},
+      Row({"sign", "GOST", "rsa.pfx", "data", "", "pw"},
+          out("rsa.pfx", kGost, record(kGost, "0102")), "", in.here),
       // Both files are read before the word is looked at.
-      {{"sign", "sha256", "no", "no"}, "Private key path is no\nAlgoritm is Missing\n",
-       kUnreadable + kUnreadable},
-      {{"sign", "SHA256", "no", "data"}, out("no", kRsa, error), kUnreadable + noKey, in.here},
+      Row({"sign", "sha256", "no", "no"}, "Private key path is no\nAlgoritm is Missing\n",
+          kUnreadable + kUnreadable),
+      Row({"sign", "SHA256", "no", "data"}, out("no", kRsa, error), kUnreadable + noKey, in.here),
       // Only PFX, pfx and Pfx mark a PKCS#12 file; a name that is all extension has none.
-      {{"sign", "SHA256", ".pfx", "data", "", "pw"}, out(".pfx", kRsa, error), noKey, in.here},
-      {{"sign", "SHA256", "pem.pfx", "data"}, out("pem.pfx", kRsa, error),
-       "Error reading PFX file.\n" + noKey, in.here},
-      {{"sign", "SHA256", "rsa.pfx", "data", "", "wrong"}, out("rsa.pfx", kRsa, error),
-       "Error parsing PFX file: error:*\n" + noKey, in.here},
+      Row({"sign", "SHA256", ".pfx", "data", "", "pw"}, out(".pfx", kRsa, error), noKey, in.here),
+      Row({"sign", "SHA256", "pem.pfx", "data"}, out("pem.pfx", kRsa, error),
+          "Error reading PFX file.\n" + noKey, in.here),
+      Row({"sign", "SHA256", "rsa.pfx", "data", "", "wrong"}, out("rsa.pfx", kRsa, error),
+          "Error parsing PFX file: error:*\n" + noKey, in.here),
       // A count that would keep the library busy for minutes is refused at once.
-      {{"sign", "SHA256", "mac.pfx", "data", "", "pw"}, out("mac.pfx", kRsa, error),
-       TooManyRounds("2147483647") + noKey, in.here},
+      Row({"sign", "SHA256", "mac.pfx", "data", "", "pw"}, out("mac.pfx", kRsa, error),
+          TooManyRounds("2147483647") + noKey, in.here),
       // An RSA key does not suit the GOST digest: the signing calls fail without a word.
-      {{"sign", "GOST", key, "data"}, out(key, kGost, error), "", in.here},
+      Row({"sign", "GOST", key, "data"}, out(key, kGost, error), "", in.here),
       // A missing input file is signed as empty data.
-      {{"sign", "SHA256", key, "no"}, out(key, kRsa, record(kRsa, "")), kUnreadable, in.here},
+      Row({"sign", "SHA256", key, "no"}, out(key, kRsa, record(kRsa, "")), kUnreadable, in.here),
   });
   // The reader hands on the certificate's digest by its plain name.
   std::string serial, digest;
@@ -176,12 +181,14 @@ TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOthe
   WriteBytes(in.dir / "key.pfx", WithCount(in, 1, std::string("\x01\0\0\0\0\0\0\0\0", 9)));
   // The report: the names in one-line form, and the end date as openssl shows it.
   const std::string end = RunOpensslOrThrow({"x509", "-in", in.cert, "-noout", "-enddate"});
-  const std::string report = "PFX is used\nSubject Name: /O=TRIL Test/CN=Leaf\nIssuer Name: "
-                             "/C=TJ/O=TRIL Test/CN=Test Signer\nnot After " + end.substr(9);
+  const std::string report =
+      "PFX is used\nSubject Name: /O=TRIL Test/CN=Leaf\nIssuer Name: "
+      "/C=TJ/O=TRIL Test/CN=Test Signer\nnot After " +
+      end.substr(9);
   const std::string noCert = "PFX is used\nCan not read certificate from PFX\n";
   const auto verify = [&](const std::string& key, const std::string& sign, const std::string& out,
                           const std::string& err = "", const std::string& password = "pw") {
-    return ToolRun{{"verify", "SHA256", key, "data", sign, password}, out, err, in.here};
+    return Row({"verify", "SHA256", key, "data", sign, password}, out, err, in.here);
   };
   ExpectRuns({
       verify(pub, "sig", rsa + kOk),  // a password after a PEM key is ignored
@@ -191,10 +198,11 @@ TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOthe
       verify("k.pFx", "sig", rsa + kOk),
       verify("rsa.pfx", "sig", report + rsa + kOk),
       // The name only starts with the extension; without a password the empty one opens.
-      {{"verify", "GOST", "k.pfxold", "data", "sig"}, report + kGost.line + kFailed, "", in.here},
+      Row({"verify", "GOST", "k.pfxold", "data", "sig"}, report + kGost.line + kFailed, "",
+          in.here),
       // The word is judged last: every file is read and the report printed first.
-      {{"verify", "sha256", "rsa.pfx", "no", "no", "pw"}, report + "Wrong digest algoritm\n",
-       kUnreadable + kUnreadable, in.here},
+      Row({"verify", "sha256", "rsa.pfx", "no", "no", "pw"}, report + "Wrong digest algoritm\n",
+          kUnreadable + kUnreadable, in.here),
       verify("rsa.pfx", "sig", noCert, "Error parsing PFX file: error:*\n", "wrong"),
       verify("public.pfx", "sig", noCert, "Error reading PFX file.\n"),
       verify("safe.pfx", "sig", noCert, TooManyRounds("-2147483649")),
@@ -220,16 +228,16 @@ TEST(CsrCommand, RequestsArePrintedAndSavedAsAskedAndCarryThePublicKeyFilesKey) 
   const std::string pem = ReadBytes(csr), printed = "Signing algoritm SHA256\nCSR:" + pem + "\n";
   const auto run = [&](const std::vector<std::string>& args, const std::string& out,
                        const std::string& err = "") {
-    return ToolRun{{"CSR", args[0], args[1], args[2], "/CN=x", args[3]}, out, err, in.here};
+    return Row({"CSR", args[0], args[1], args[2], "/CN=x", args[3]}, out, err, in.here);
   };
   ExpectRuns({
       run({"SHA256", key, pub, "req.csr"}, printed + "CSR saved to file req.csr"),
-      run({"SHA256", key, pub, ""}, printed),              // an empty file name saves nothing
-      run({"sha256", key, pub, ""}, "CSR:" + pem + "\n"),  // the library's own digest
+      run({"SHA256", key, pub, ""}, printed),                // an empty file name saves nothing
+      run({"sha256", key, pub, ""}, "CSR:" + pem + "\n"),    // the library's own digest
       run({"SHA256", key, "no", ""}, printed, kUnreadable),  // the private key's own key
       run({"SHA256", "no", pub, "req.csr"},
           "Signing algoritm SHA256\nCSR:\nCSR saved to file req.csr", kUnreadable),
-      {{"CSR", "SHA256", key, pub, "/CN=x"}, printed, "", in.here},
+      Row({"CSR", "SHA256", key, pub, "/CN=x"}, printed, "", in.here),
   });
   EXPECT_EQ(ReadBytes(csr), pem);  // a failed request leaves the older file as it was
   // The public key file names the key carried, though the private key signs.
@@ -252,11 +260,11 @@ TEST(PfxCommand, PacksKeyCertificateAndFirstCaForItsOwnerOnlyAndReportsEachFailu
     return std::vector<std::string>{"PFX", key, cert, "new.pfx", "pw", ca};
   };
   ExpectRuns({
-      {{"PFX", "rsa_private.pem", "rsa.crt", "out.pfx", "s3cret", "cas", "Signer key"},
-       saved + "out.pfx\n", "", in.here},
+      Row({"PFX", "rsa_private.pem", "rsa.crt", "out.pfx", "s3cret", "cas", "Signer key"},
+          saved + "out.pfx\n", "", in.here),
       // Empty password, CA argument (no CA) and name; later arguments are ignored.
-      {{"PFX", "rsa_private.pem", "rsa.crt", "o.pfx", "", "", "", "x"}, saved + "o.pfx\n", "",
-       in.here},
+      Row({"PFX", "rsa_private.pem", "rsa.crt", "o.pfx", "", "", "", "x"}, saved + "o.pfx\n", "",
+          in.here),
       {pack("gost_private.pem", "rsa.crt", ""), failed, "Error creating PKCS12.\n", in.here},
       {pack("no", "rsa.crt", ""), failed, read + "private key from string.\n", in.here},
       {pack("rsa_private.pem", "no", ""), failed, read + "X.509 certificate.\n", in.here},
