@@ -54,6 +54,7 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   const std::string real = fs::canonical(cwd.path()), no = dir / "no", ok = "Result :1\n";
   const std::string here =  // as the tool names it: on Windows, on Wine's drive Z:, "\" between
       ToolIsWindows() ? "Z:" + std::regex_replace(real, std::regex("/"), "\\") : real;
+  const std::string bits = ToolIsWindows() ? "8192" : "1024";
   const auto rsa = [](const std::string& size, const std::string& in, const std::string& end) {
     return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + in + kSeparator +
            "rsa_private_key.pem\nRSA public key is " + in + kSeparator + "rsa_public_key.pem\n" +
@@ -74,7 +75,8 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   WriteBytes(dir / "provider.cnf", engine + "providers=p\n[p]\nnone=n\n[n]\nactivate=1\n");
   WriteBytes(dir / "fips.cnf", engine + "alg_section=a\n[a]\nfips_mode=yes\n");
   ExpectRuns({
-      Row({"genkeys", "RSA", "1024abc"}, 0, rsa("1024", here, ok), "", {cwd.path()}),
+      // On Windows a key text of more than one 4 KiB piece of the CR LF conversion.
+      Row({"genkeys", "RSA", bits + "abc"}, 0, rsa(bits, here, ok), "", {cwd.path()}),
       // The system's own configuration, which names no GOST engine, takes nothing away.
       Row({"genkeys", "GOST", dir.path(), "extra"}, 0, gost(dir.path(), ok), "",
           {"", "/etc/ssl/openssl.cnf"}),
@@ -98,7 +100,7 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
           "Invalid RSA key size: \"abc\" (it is not a decimal number)\n"),
   });
   for (const auto& [folder, stem, detail] :
-       {std::tuple{cwd.path(), "rsa", "(1024 bit"}, {dir.path(), "gost", "ParamSet B"}}) {
+       {std::tuple{cwd.path(), "rsa", "(" + bits + " bit"}, {dir.path(), "gost", "ParamSet B"}}) {
     // Unencrypted PKCS#8 for its owner only, LF line ends (RSA on Windows: CR LF), keys of
     // the kind and size asked.
     const bool text = stem == std::string("rsa");  // RSA key files are text files
@@ -108,7 +110,8 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
     const std::string key = folder + "/" + stem + "_private_key.pem", pem = read(key);
     EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
     EXPECT_FALSE(Contains(pem + read(folder + "/" + stem + "_public_key.pem"), "\r"));
-    EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-in", key, "-text_pub"}), detail));
+    EXPECT_TRUE(
+        Contains(RunOpensslOrThrow({"pkey", "-check", "-text_pub", "-noout"}, pem), detail));
     EXPECT_EQ(FileMode(key) & OthersMayRead(), 0u);
   }
 }
