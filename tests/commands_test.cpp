@@ -54,7 +54,7 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   const std::string real = fs::canonical(cwd.path()), no = dir / "no", ok = "Result :1\n";
   const std::string here =  // as the tool names it: on Windows, on Wine's drive Z:, "\" between
       ToolIsWindows() ? "Z:" + std::regex_replace(real, std::regex("/"), "\\") : real;
-  const std::string bits = ToolIsWindows() ? "8192" : "1024";
+  const std::string bits = ToolIsWindows() ? "8192" : "1024";  // Windows: 4 KiB pieces of CR LF
   const auto rsa = [](const std::string& size, const std::string& in, const std::string& end) {
     return "RSA generation key\nBitSize: " + size + "\nRSA private key is " + in + kSeparator +
            "rsa_private_key.pem\nRSA public key is " + in + kSeparator + "rsa_public_key.pem\n" +
@@ -75,7 +75,6 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
   WriteBytes(dir / "provider.cnf", engine + "providers=p\n[p]\nnone=n\n[n]\nactivate=1\n");
   WriteBytes(dir / "fips.cnf", engine + "alg_section=a\n[a]\nfips_mode=yes\n");
   ExpectRuns({
-      // On Windows a key text of more than one 4 KiB piece of the CR LF conversion.
       Row({"genkeys", "RSA", bits + "abc"}, 0, rsa(bits, here, ok), "", {cwd.path()}),
       // The system's own configuration, which names no GOST engine, takes nothing away.
       Row({"genkeys", "GOST", dir.path(), "extra"}, 0, gost(dir.path(), ok), "",
@@ -110,8 +109,7 @@ TEST(GenKeys, BothKindsWriteOwnerOnlyPkcs8KeysAndEachFailureIsReported) {
     const std::string key = folder + "/" + stem + "_private_key.pem", pem = read(key);
     EXPECT_EQ(pem.find("-----BEGIN PRIVATE KEY-----\n"), 0u);
     EXPECT_FALSE(Contains(pem + read(folder + "/" + stem + "_public_key.pem"), "\r"));
-    EXPECT_TRUE(
-        Contains(RunOpensslOrThrow({"pkey", "-check", "-text_pub", "-noout"}, pem), detail));
+    EXPECT_TRUE(Contains(RunOpensslOrThrow({"pkey", "-check", "-text_pub"}, pem), detail));
     EXPECT_EQ(FileMode(key) & OthersMayRead(), 0u);
   }
 }
