@@ -1,5 +1,7 @@
 // Each command run with fixed inputs: exact standard output and error, and the files written.
 #include <gtest/gtest.h>
+#include <openssl/hmac.h>
+#include <sys/times.h>
 
 #include <filesystem>
 #include <regex>
@@ -24,6 +26,11 @@ struct Inputs {
                                            {"-CA", ca, "-CAkey", rsa.privateKey, "-set_serial",
                                             "0x0102", "-subj", "/O=TRIL Test/CN=Leaf"});
   const std::string pfx = MakePkcs12(dir, rsa.privateKey, cert, "pw", "rsa.pfx");
+  // Older exports: RC2-40 and 3DES, a SHA-1 MAC (signed); no MAC, RC4, no password (verified).
+  const std::string legacy = MakePkcs12(dir, rsa.privateKey, cert, "pw", "legacy.pfx", {"-legacy"});
+  const std::string nomac =
+      MakePkcs12(dir, rsa.privateKey, cert, "", "nomac.pfx",
+                 {"-legacy", "-nomac", "-keypbe", "PBE-SHA1-RC4-128", "-certpbe", "AES-256-CBC"});
   const RunOptions here{dir.path()};
   Inputs() { WriteBytes(dir / "data", std::string("a\0b\r\n\xFF", 6)); }
 };
@@ -34,8 +41,8 @@ unsigned OthersMayRead() { return ToolIsWindows() ? 0027u : 07177u; }
 
 // openssl's PKCS#12 file (counts of 2048, each after an 8-byte salt: the safe's, the key's, the
 // MAC's) with the nth count made longer: its salt gives up the bytes, so no length changes.
-std::string WithCount(const Inputs& in, int nth, const std::string& count) {
-  std::string der = ReadBytes(in.pfx);
+std::string WithCount(const std::string& file, int nth, const std::string& count) {
+  std::string der = ReadBytes(file);
   std::size_t at = std::string::npos;  // the first search starts at npos + 1, which is 0
   while (nth-- >= 0) at = der.find(std::string("\x02\x02\x08\x00", 4), at + 1);
   const std::size_t salt = 10 - count.size();
@@ -45,6 +52,32 @@ std::string WithCount(const Inputs& in, int nth, const std::string& count) {
 }
 std::string TooManyRounds(const std::string& count) {
   return "Error parsing PFX file: iteration count " + count + " exceeds 10000000\n";
+}
+// openssl's first PBKDF2 (8-byte salt) made scrypt, N=65536, r=2, p=65532: the OID, parameters.
+std::string WithScrypt(std::string der) {
+  return der.replace(der.find("\x2A\x86\x48\x86\xF7\x0D\x01\x05\x0C"), 39,
+                     std::string("\x2B\x06\x01\x04\x01\xDA\x47\x04\x0B\x30\x1C\x04\x0DsaltsaltsaltS"
+                                 "\x02\x03\x01\0\0\x02\x01\x02\x02\x03\0\xFF\xFC",
+                                 39));
+}
+// The file's MAC made again as PBMAC1 (PBKDF2, HMAC, SHA-256): the openssl here cannot write it.
+void WritePbmac1(const std::string& file, const std::string& path) {
+  const Pkcs12Ptr pkcs12(d2i_PKCS12_bio(BioPtr(BIO_new_file(file.c_str(), "rb")).get(), nullptr));
+  const ASN1_OCTET_STRING *mac = nullptr, *salt = nullptr;
+  const X509_ALGOR* algorithm = nullptr;
+  PKCS12_get0_mac(&mac, &algorithm, &salt, nullptr, pkcs12.get());
+  unsigned char key[32];
+  PKCS5_PBKDF2_HMAC("pw", 2, salt->data, salt->length, 2048, EVP_sha256(), 32, key);
+  const std::string der = ReadBytes(file);  // the content MACed: the octet string 30 bytes in
+  const auto* content = reinterpret_cast<const unsigned char*>(der.data()) + 30;
+  HMAC(EVP_sha256(), key, 32, content, content[-2] << 8 | content[-1], mac->data, nullptr);
+  const Pbe2ParamPtr params(PBE2PARAM_new());  // the same two parts: the derivation, the MAC
+  X509_ALGOR_free(params->keyfunc);
+  params->keyfunc = PKCS5_pbkdf2_set(2048, salt->data, salt->length, NID_hmacWithSHA256, 32);
+  X509_ALGOR_set0(params->encryption, OBJ_nid2obj(NID_hmacWithSHA256), V_ASN1_NULL, nullptr);
+  X509_ALGOR_set0(const_cast<X509_ALGOR*>(algorithm), OBJ_nid2obj(NID_pbmac1), V_ASN1_SEQUENCE,
+                  ASN1_item_pack(params.get(), ASN1_ITEM_rptr(PBE2PARAM), nullptr));
+  i2d_PKCS12_bio(BioPtr(BIO_new_file(path.c_str(), "wb")).get(), pkcs12.get());
 }
 
 }  // namespace
@@ -120,15 +153,25 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesWithTheWordsKeysAndEachFailurePrin
   WriteBytes(in.dir / "pem.pfx", ReadBytes(in.rsa.privateKey));
   WriteBytes(in.dir / ".pfx", ReadBytes(in.pfx));
   WriteBytes(in.dir / "record", std::string(2000, 'L'));  // older and longer than a record
-  WriteBytes(in.dir / "mac.pfx", WithCount(in, 2, "\x7F\xFF\xFF\xFF"));
+  WriteBytes(in.dir / "mac.pfx", WithCount(in.pfx, 2, "\x7F\xFF\xFF\xFF"));
+  WritePbmac1(in.pfx, in.dir / "pbmac1.pfx");
+  WriteBytes(in.dir / "scrypt.pfx", WithScrypt(ReadBytes(in.nomac)));
   RunOpensslOrThrow({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
                      in.dir / "ec.pem"});
   RunOpensslOrThrow({"genpkey", "-algorithm", "gost2012_512", "-pkeyopt", "paramset:A", "-out",
                      in.dir / "g512.pem"});
-  RunOpensslOrThrow({"pkey", "-in", in.rsa.privateKey, "-aes256", "-passout", "pass:pw", "-out",
-                     in.dir / "enc.pem"});
+  RunOpensslOrThrow({"pkcs8", "-topk8", "-scrypt", "-in", in.rsa.privateKey, "-passout", "pass:pw",
+                     "-out", in.dir / "enc.pem"});
+  const std::string pkcs8 = RunOpensslOrThrow(
+      {"base64"}, WithScrypt(RunOpensslOrThrow({"pkcs8", "-topk8", "-in", in.rsa.privateKey,
+                                                "-passout", "pass:pw", "-outform", "DER"})));
+  WriteBytes(in.dir / "scrypt.pem", "-----BEGIN ENCRYPTED PRIVATE KEY-----\n" + pkcs8 +
+                                        "-----END ENCRYPTED PRIVATE KEY-----\n");
   WriteBytes(in.dir / "rsa.P12", ReadBytes(in.pfx));
-  const std::string error = "Signature is error\n";
+  const std::string error = "Signature is error\n", signed0102 = RecordLine(kRsa, "0102");
+  const bool native = std::getenv("CSPTRIL_TOOL_RUNNER") == nullptr;  // neither Wine nor valgrind
+  const bool pbmac1 = ToolIsWindows() || OpenSSL_version_num() >= 0x30400000;  // 3.4 on
+  const RunOptions quick{in.dir.path(), "", "", native ? "ulimit -t 1" : ""};  // 1 s of CPU time
   const RunResult run = ExpectRun(
       {"sign", "SHA256", key, "data", "record", "", "x"}, 0,
       SignOutput(key, kRsa, RecordLine(kRsa, "") + "Signature written to record\n"), "", in.here);
@@ -138,7 +181,7 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesWithTheWordsKeysAndEachFailurePrin
           SignOutput("gost_private.pem", kGost, RecordLine(kGost, "")), "", in.here),
       // The certificate gives the serial; the password follows an empty output.
       Row({"sign", "SHA256", "rsa.P12", "data", "", "pw"}, 0,
-          SignOutput("rsa.P12", kRsa, RecordLine(kRsa, "0102")), "", in.here),
+          SignOutput("rsa.P12", kRsa, signed0102), "", in.here),
       Row({"sign", "SHA256", "enc.pem", "data", "", "pw"}, 0,
           SignOutput("enc.pem", kRsa, RecordLine(kRsa, "")), "", in.here),
       Row({"sign", "SHA256", "enc.pem", "data"}, 1, SignOutput("enc.pem", kRsa, error), noKey,
@@ -155,9 +198,18 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesWithTheWordsKeysAndEachFailurePrin
           "Error reading PFX file.\n" + noKey, in.here),
       Row({"sign", "SHA256", "rsa.pfx", "data", "", "wrong"}, 1, SignOutput("rsa.pfx", kRsa, error),
           "Error parsing PFX file: error:*\n" + noKey, in.here),
-      // A count that would keep the library busy for minutes is refused at once.
+      Row({"sign", "SHA256", "legacy.pfx", "data", "", "pw"}, 0,
+          SignOutput("legacy.pfx", kRsa, signed0102), "", in.here),
+      Row({"sign", "SHA256", "pbmac1.pfx", "data", "", "pw"}, pbmac1 ? 0 : 1,
+          SignOutput("pbmac1.pfx", kRsa, pbmac1 ? signed0102 : error),
+          pbmac1 ? "" : "Error parsing PFX file: error:*\n" + noKey, in.here),
+      // Derivations that would keep the library busy for minutes or hours are refused at once.
       Row({"sign", "SHA256", "mac.pfx", "data", "", "pw"}, 1, SignOutput("mac.pfx", kRsa, error),
-          TooManyRounds("2147483647") + noKey, in.here),
+          TooManyRounds("2147483647") + noKey, quick),
+      Row({"sign", "SHA256", "scrypt.pfx", "data"}, 1, SignOutput("scrypt.pfx", kRsa, error),
+          "Error parsing PFX file: scrypt cost 8589410304 exceeds 4194304\n" + noKey, quick),
+      Row({"sign", "SHA256", "scrypt.pem", "data", "", "pw"}, 1,
+          SignOutput("scrypt.pem", kRsa, error), noKey, quick),
       // Each word signs with keys of its one kind: any other is refused.
       Row({"sign", "GOST", "rsa.pfx", "data", "", "pw"}, 1, SignOutput("rsa.pfx", kGost, error),
           "Key does not suit GOST: RSA\n", in.here),
@@ -166,6 +218,19 @@ TEST(SignCommand, PemAndPkcs12KeysSignAnyBytesWithTheWordsKeysAndEachFailurePrin
       Row({"sign", "SHA256", "ec.pem", "data"}, 1, SignOutput("ec.pem", kRsa, error),
           "Key does not suit SHA256: EC\n", in.here),
   });
+  // A wrong password costs the MAC's derivation (2,000,000 rounds), not the parts' as many.
+  if (native && !CSPTRIL_SANITIZED) {
+    const auto wrong = [&](const std::string& name, const std::vector<std::string>& extra) {
+      MakePkcs12(in.dir, in.rsa.privateKey, in.cert, "pw", name, extra);
+      tms before{}, after{};
+      times(&before);
+      RunTool({"sign", "SHA256", name, "data", "", "wrong"}, in.here);
+      times(&after);
+      return after.tms_cutime - before.tms_cutime;
+    };
+    EXPECT_LT(2 * wrong("slow.pfx", {"-iter", "2000000"}),
+              3 * wrong("open.pfx", {"-iter", "2000000", "-keypbe", "NONE", "-certpbe", "NONE"}));
+  }
 }
 
 TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOtherBytesFail) {
@@ -191,8 +256,8 @@ TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOthe
              "AES-128-CBC,00000000000000000000000000000000\n\nAAAA\n-----END "
              "CERTIFICATE-----\n");
   // Negative counts wrap round to huge ones in the library; beyond 64 bits it reads them as -1.
-  WriteBytes(in.dir / "safe.pfx", WithCount(in, 0, "\xFF\x7F\xFF\xFF\xFF"));
-  WriteBytes(in.dir / "key.pfx", WithCount(in, 1, std::string("\x01\0\0\0\0\0\0\0\0", 9)));
+  WriteBytes(in.dir / "safe.pfx", WithCount(in.nomac, 0, "\xFF\x7F\xFF\xFF\xFF"));
+  WriteBytes(in.dir / "key.pfx", WithCount(in.nomac, 1, std::string("\x01\0\0\0\0\0\0\0\0", 9)));
   // The report: the names in one-line form, and the end date as openssl shows it.
   const std::string end = RunOpensslOrThrow({"x509", "-in", in.cert, "-noout", "-enddate"});
   const std::string report =
@@ -214,6 +279,7 @@ TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOthe
       verify("enc.crt", "sig", rsa + kFailed),          // with no pass-phrase prompt
       verify("k.pFx", "sig", report + rsa + kOk),
       verify("rsa.pfx", "sig", report + rsa + kOk),
+      verify("nomac.pfx", "sig", report + rsa + kOk, "", ""),
       // The name only starts with the extension; the empty password opens it; GOST wants GOST.
       Row({"verify", "GOST", "k.pfxold", "data", "sig"}, 1, report + kGost.line + kFailed,
           "Key does not suit GOST: RSA\n", in.here),
@@ -221,10 +287,10 @@ TEST(VerifyCommand, OpensslSignaturesVerifyPkcs12FilesReportTheirCertificateOthe
       Row({"verify", "sha256", "rsa.pfx", "data", "no", "pw"}, 1, report, Unreadable("no"),
           in.here),
       Row({"verify", "SHA256", pub, "no", "sig"}, 1, "", Unreadable("no"), in.here),
-      verify("rsa.pfx", "sig", noCert, "Error parsing PFX file: error:*\n", "wrong"),
+      verify("k.pfxold", "sig", noCert, "Error parsing PFX file: error:*\n", "wrong"),
       verify("public.pfx", "sig", noCert, "Error reading PFX file.\n"),
       verify("safe.pfx", "sig", noCert, TooManyRounds("-2147483649")),
-      verify("key.pfx", "sig", noCert, TooManyRounds("-1")),
+      verify("key.pfx", "sig", noCert, TooManyRounds("-1"), ""),
       verify("bare.pfx", "sig", noCert),
       verify("no.pem", "sig", "", Unreadable("no.pem")),
   });
